@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Publishing throughput and memory of parone-deploy-cli against curl -T.
+
+Starts the local distribution server, then in several rounds publishes a
+256 MiB file with `parone-deploy-cli publish` and uploads the same file with
+`curl -T` to the same server, and prints both throughputs and their ratio.
+Then the tool's peak resident memory (GNU time) for a 16 MiB and a 256 MiB
+file. Run after building:  /usr/bin/python3 bench/publish_bench.py [ROUNDS]
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CLI = os.path.join(ROOT, "build", "bin", "parone-deploy-cli")
+UPLOAD_DIR_URL = "public_html/download/%C0%DA%B5%BF%BE%F7%B5%A5%C0%CC%C6%AE_v1"
+MIB = 1024 * 1024
+
+
+def start_server(home):
+    proc = subprocess.Popen(
+        ["/usr/bin/python3", os.path.join(ROOT, "tools", "dist_server.py"),
+         "--home", home, "--exit-on-stdin-eof"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline().split()
+    ports = dict(part.split("=") for part in line[1:])
+    return proc, int(ports["ftp"])
+
+
+def make_file(path, size):
+    with open(path, "wb") as f:
+        chunk = os.urandom(MIB)
+        for _ in range(size // MIB):
+            f.write(chunk)
+
+
+def timed(cmd, env):
+    start = time.perf_counter()
+    subprocess.run(cmd, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def peak_kib(cmd, env):
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, env=env, check=True,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(out.stderr.strip().splitlines()[-1])
+
+
+def main():
+    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    work = tempfile.mkdtemp(prefix="parone_bench_")
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    server, ftp = start_server(os.path.join(work, "home"))
+    try:
+        big = os.path.join(work, "big.bin")
+        small = os.path.join(work, "small.bin")
+        make_file(big, 256 * MIB)
+        make_file(small, 16 * MIB)
+        publish = [CLI, "publish", "--passive", "--server", f"127.0.0.1:{ftp}"]
+        curl = ["curl", "-s", "-S", "--ftp-pasv", "-T", big,
+                f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/curl.bin"]
+        tool_times, curl_times = [], []
+        for _ in range(rounds):
+            tool_times.append(timed(publish + [big], env))
+            curl_times.append(timed(curl, env))
+        size = 256 * MIB
+        tool_best = size / min(tool_times) / MIB
+        curl_best = size / min(curl_times) / MIB
+        print(f"256 MiB, {rounds} rounds, best of each:")
+        print(f"  parone-deploy-cli publish  {tool_best:8.1f} MiB/s  (runs: "
+              + ", ".join(f"{t:.2f}s" for t in tool_times) + ")")
+        print(f"  curl -T                    {curl_best:8.1f} MiB/s  (runs: "
+              + ", ".join(f"{t:.2f}s" for t in curl_times) + ")")
+        print(f"  throughput ratio tool/curl {tool_best / curl_best:8.2f} (best), "
+              f"{statistics.median(curl_times) / statistics.median(tool_times):.2f} (median)")
+        print("peak resident memory of parone-deploy-cli publish:")
+        for label, path in (("16 MiB", small), ("256 MiB", big)):
+            print(f"  {label:>7}: {peak_kib(publish + [path], env)} KiB")
+    finally:
+        server.stdin.close()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
