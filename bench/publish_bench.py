@@ -61,7 +61,9 @@ def main():
         small = os.path.join(work, "small.bin")
         make_file(big, 256 * MIB)
         make_file(small, 16 * MIB)
-        publish = [CLI, "publish", "--passive", "--server", f"127.0.0.1:{ftp}"]
+        # The test files carry no version resource.
+        publish = [CLI, "publish", "--passive", "--allow-no-version",
+                   "--server", f"127.0.0.1:{ftp}"]
         curl = ["curl", "-s", "-S", "--ftp-pasv", "-T", big,
                 f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/curl.bin"]
         tool_times, curl_times = [], []
