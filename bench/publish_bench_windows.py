@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""Publishing throughput of the Windows program under wine against a plain
+libcurl upload built from the same library, also under wine.
+
+Starts the local distribution server and one wineserver, then in several
+rounds publishes a 256 MiB program file with
+`parone-deploy-cli.exe publish` and uploads the same file with
+`curl_upload.exe`, alternating, and prints both throughputs and their
+ratio, and what starting a Windows program under wine costs by itself.
+Run after scripts/build-windows.sh:
+    /usr/bin/python3 bench/publish_bench_windows.py [ROUNDS]
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build-windows")
+CLI = os.path.join(BUILD, "bin", "parone-deploy-cli.exe")
+CURL_UPLOAD = os.path.join(BUILD, "bench", "curl_upload.exe")
+SAMPLE = os.path.join(BUILD, "fixtures", "sample64.exe")
+WINE64 = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+UPLOAD_DIR_URL = "public_html/download/%C0%DA%B5%BF%BE%F7%B5%A5%C0%CC%C6%AE_v1"
+MIB = 1024 * 1024
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def start_server(home):
+    proc = subprocess.Popen(
+        ["/usr/bin/python3", os.path.join(ROOT, "tools", "dist_server.py"),
+         "--home", home, "--exit-on-stdin-eof"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    ports = dict(part.split("=") for part in proc.stdout.readline().split()[1:])
+    return proc, int(ports["ftp"]), int(ports["http"])
+
+
+def make_program(path, size):
+    """The sample program (build 33) grown to `size` bytes by data after its
+    end, as an installer carries its payload."""
+    shutil.copyfile(SAMPLE, path)
+    chunk = os.urandom(MIB)
+    with open(path, "ab") as f:
+        left = size - os.path.getsize(path)
+        while left > 0:
+            f.write(chunk[:min(left, MIB)])
+            left -= MIB
+
+
+def timed(cmd, env):
+    start = time.perf_counter()
+    subprocess.run(cmd, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    work = tempfile.mkdtemp(prefix="parone_bench_win_")
+    env = dict(os.environ, WINEPREFIX=os.path.join(BUILD, "wine"), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run(["sh", os.path.join(ROOT, "tools", "wine_session.sh"), "start",
+                    env["WINEPREFIX"], WINE64, WINESERVER], check=True, env=env)
+    server, ftp, http = start_server(os.path.join(work, "home"))
+    try:
+        big = os.path.join(work, "big.exe")
+        size = 256 * MIB
+        make_program(big, size)
+        publish = [WINE64, CLI, "publish", "--yes", "--passive",
+                   "--server", f"127.0.0.1:{ftp}:{http}", windows_path(big)]
+        upload = [WINE64, CURL_UPLOAD, windows_path(big),
+                  f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/plain.exe"]
+        start_cost = [timed([WINE64, CLI, "--help"], env) for _ in range(5)]
+        tool_times, curl_times = [], []
+        for _ in range(rounds):
+            tool_times.append(timed(publish, env))
+            curl_times.append(timed(upload, env))
+        tool_best = size / min(tool_times) / MIB
+        curl_best = size / min(curl_times) / MIB
+        print(f"under wine, 256 MiB, {rounds} rounds, best of each:")
+        print(f"  parone-deploy-cli.exe publish {tool_best:8.1f} MiB/s  (runs: "
+              + ", ".join(f"{t:.2f}s" for t in tool_times) + ")")
+        print(f"  curl_upload.exe (same libcurl) {curl_best:7.1f} MiB/s  (runs: "
+              + ", ".join(f"{t:.2f}s" for t in curl_times) + ")")
+        print(f"  throughput ratio tool/library {tool_best / curl_best:8.2f} (best), "
+              f"{statistics.median(curl_times) / statistics.median(tool_times):.2f} (median)")
+        print(f"  starting a program under wine (--help): median "
+              f"{statistics.median(start_cost) * 1000:.0f} ms of 5")
+    finally:
+        server.stdin.close()
+        server.terminate()
+        server.wait()
+        subprocess.run(["sh", os.path.join(ROOT, "tools", "wine_session.sh"), "stop",
+                        env["WINEPREFIX"], WINE64, WINESERVER], env=env)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
