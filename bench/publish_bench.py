@@ -29,7 +29,7 @@ def start_server(home):
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     line = proc.stdout.readline().split()
     ports = dict(part.split("=") for part in line[1:])
-    return proc, int(ports["ftp"])
+    return proc, int(ports["ftp"]), int(ports["http"])
 
 
 def make_file(path, size):
@@ -55,15 +55,16 @@ def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
     work = tempfile.mkdtemp(prefix="parone_bench_")
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
-    server, ftp = start_server(os.path.join(work, "home"))
+    server, ftp, http = start_server(os.path.join(work, "home"))
     try:
         big = os.path.join(work, "big.bin")
         small = os.path.join(work, "small.bin")
         make_file(big, 256 * MIB)
         make_file(small, 16 * MIB)
-        # The test files carry no version resource.
+        # The test files carry no version resource. The publish includes its
+        # SHA-256 and the read-back over HTTP, as every publish does.
         publish = [CLI, "publish", "--passive", "--allow-no-version",
-                   "--server", f"127.0.0.1:{ftp}"]
+                   "--server", f"127.0.0.1:{ftp}:{http}"]
         curl = ["curl", "-s", "-S", "--ftp-pasv", "-T", big,
                 f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/curl.bin"]
         tool_times, curl_times = [], []
