@@ -3,7 +3,13 @@
 
 Starts the local distribution server, then in several rounds publishes a
 256 MiB file with `parone-deploy-cli publish` and uploads the same file with
-`curl -T` to the same server, and prints both throughputs and their ratio.
+`curl -T` to the same server, and prints both throughputs (of the medians)
+and their ratio. `curl -T` stores over the old file in place; the tool
+stores under a temporary name and renames it over the old one, which costs
+the server time of its own on some file systems (ext4 frees the old file's
+blocks in the rename: about 0.1 s for 256 MiB here), so the same upload by
+curl with that rename (-Q) is timed too. The work folder (the
+file and the server's home) lies under TMPDIR.
 Then the tool's peak resident memory (GNU time) for a 16 MiB and a 256 MiB
 file. Run after building:  /usr/bin/python3 bench/publish_bench.py [ROUNDS]
 """
@@ -65,22 +71,33 @@ def main():
         # SHA-256 and the read-back over HTTP, as every publish does.
         publish = [CLI, "publish", "--passive", "--allow-no-version",
                    "--server", f"127.0.0.1:{ftp}:{http}"]
-        curl = ["curl", "-s", "-S", "--ftp-pasv", "-T", big,
-                f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/curl.bin"]
-        tool_times, curl_times = [], []
+        folder = f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/"
+        peers = {
+            "curl -T": ["curl", "-s", "-S", "--ftp-pasv", "-T", big, folder + "curl.bin"],
+            "curl -T, then rename over": [
+                "curl", "-s", "-S", "--ftp-pasv", "-T", big, folder + "curl.part",
+                # After the upload, in the folder curl went into for it.
+                "-Q", "-RNFR curl.part", "-Q", "-RNTO renamed.bin"],
+        }
+        tool_times = []
+        peer_times = {name: [] for name in peers}
         for _ in range(rounds):
             tool_times.append(timed(publish + [big], env))
-            curl_times.append(timed(curl, env))
+            for name, command in peers.items():
+                peer_times[name].append(timed(command, env))
         size = 256 * MIB
-        tool_best = size / min(tool_times) / MIB
-        curl_best = size / min(curl_times) / MIB
-        print(f"256 MiB, {rounds} rounds, best of each:")
-        print(f"  parone-deploy-cli publish  {tool_best:8.1f} MiB/s  (runs: "
-              + ", ".join(f"{t:.2f}s" for t in tool_times) + ")")
-        print(f"  curl -T                    {curl_best:8.1f} MiB/s  (runs: "
-              + ", ".join(f"{t:.2f}s" for t in curl_times) + ")")
-        print(f"  throughput ratio tool/curl {tool_best / curl_best:8.2f} (best), "
-              f"{statistics.median(curl_times) / statistics.median(tool_times):.2f} (median)")
+
+        def line(name, times):
+            return (f"  {name:27s} {size / statistics.median(times) / MIB:8.1f} MiB/s median  (runs: "
+                    + ", ".join(f"{t:.2f}s" for t in times) + ")")
+
+        print(f"256 MiB, {rounds} rounds, work folder in {os.path.dirname(work)}:")
+        print(line("parone-deploy-cli publish", tool_times))
+        for name, times in peer_times.items():
+            print(line(name, times))
+        for name, times in peer_times.items():
+            print(f"  throughput ratio tool / {name}: "
+                  f"{statistics.median(times) / statistics.median(tool_times):.2f} (medians)")
         print("peak resident memory of parone-deploy-cli publish:")
         for label, path in (("16 MiB", small), ("256 MiB", big)):
             print(f"  {label:>7}: {peak_kib(publish + [path], env)} KiB")

@@ -5,8 +5,12 @@ libcurl upload built from the same library, also under wine.
 Starts the local distribution server and one wineserver, then in several
 rounds publishes a 256 MiB program file with
 `parone-deploy-cli.exe publish` and uploads the same file with
-`curl_upload.exe`, alternating, and prints both throughputs and their
-ratio, and what starting a Windows program under wine costs by itself.
+`curl_upload.exe`, alternating, and prints the throughputs of the medians
+and their ratio, and what starting a Windows program under wine costs by
+itself. The plain upload runs twice a round: as curl_easy_perform does it
+(the peer the tool is held to), and with --short-waits, the library driven
+the way the tool drives it, without curl_easy_perform's waits of up to a
+second. The work folder (the file and the server's home) lies under TMPDIR.
 Run after scripts/build-windows.sh:
     /usr/bin/python3 bench/publish_bench_windows.py [ROUNDS]
 """
@@ -75,22 +79,31 @@ def main():
         make_program(big, size)
         publish = [WINE64, CLI, "publish", "--yes", "--passive",
                    "--server", f"127.0.0.1:{ftp}:{http}", windows_path(big)]
-        upload = [WINE64, CURL_UPLOAD, windows_path(big),
-                  f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/plain.exe"]
+        target = f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/plain.exe"
+        peers = {
+            "curl_upload.exe": [WINE64, CURL_UPLOAD, windows_path(big), target],
+            "curl_upload.exe --short-waits": [WINE64, CURL_UPLOAD, "--short-waits",
+                                              windows_path(big), target],
+        }
         start_cost = [timed([WINE64, CLI, "--help"], env) for _ in range(5)]
-        tool_times, curl_times = [], []
+        tool_times = []
+        peer_times = {name: [] for name in peers}
         for _ in range(rounds):
             tool_times.append(timed(publish, env))
-            curl_times.append(timed(upload, env))
-        tool_best = size / min(tool_times) / MIB
-        curl_best = size / min(curl_times) / MIB
-        print(f"under wine, 256 MiB, {rounds} rounds, best of each:")
-        print(f"  parone-deploy-cli.exe publish {tool_best:8.1f} MiB/s  (runs: "
-              + ", ".join(f"{t:.2f}s" for t in tool_times) + ")")
-        print(f"  curl_upload.exe (same libcurl) {curl_best:7.1f} MiB/s  (runs: "
-              + ", ".join(f"{t:.2f}s" for t in curl_times) + ")")
-        print(f"  throughput ratio tool/library {tool_best / curl_best:8.2f} (best), "
-              f"{statistics.median(curl_times) / statistics.median(tool_times):.2f} (median)")
+            for name, command in peers.items():
+                peer_times[name].append(timed(command, env))
+
+        def line(name, times):
+            return (f"  {name:31s} {size / statistics.median(times) / MIB:7.1f} MiB/s median  (runs: "
+                    + ", ".join(f"{t:.2f}s" for t in times) + ")")
+
+        print(f"under wine, 256 MiB, {rounds} rounds, work folder in {os.path.dirname(work)}:")
+        print(line("parone-deploy-cli.exe publish", tool_times))
+        for name, times in peer_times.items():
+            print(line(name, times))
+        for name, times in peer_times.items():
+            print(f"  throughput ratio tool / {name}: "
+                  f"{statistics.median(times) / statistics.median(tool_times):.2f} (medians)")
         print(f"  starting a program under wine (--help): median "
               f"{statistics.median(start_cost) * 1000:.0f} ms of 5")
     finally:
