@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CLI = os.path.join(ROOT, "build", "bin", "parone-deploy-cli")
@@ -30,7 +31,9 @@ UPLOAD_DIR_URL = "public_html/download/%C0%DA%B5%BF%BE%F7%B5%A5%C0%CC%C6%AE_v1"
 MIB = 1024 * 1024
 # The local server's account password, which the tool takes from the
 # environment (it has none built in).
-DEMO_PASSWORD = "Rb4#kQ9zLw2p"
+DEMO_PASSWORD = "Demo#Only-Server1"
+# As it stands in an ftp:// URL.
+DEMO_PASSWORD_URL = urllib.parse.quote(DEMO_PASSWORD, safe="")
 
 
 def start_server(home):
@@ -100,7 +103,7 @@ def main():
         # SHA-256 and the read-back over HTTP, as every publish does.
         publish = [CLI, "publish", "--passive", "--allow-no-version",
                    "--server", f"127.0.0.1:{ftp}:{http}"]
-        folder = f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/"
+        folder = f"ftp://sdc1:{DEMO_PASSWORD_URL}@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/"
         peers = {
             "curl -T": ["curl", "-s", "-S", "--ftp-pasv", "-T", big, folder + "curl.bin"],
             "curl -T, then rename over": [

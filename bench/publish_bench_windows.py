@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from publish_bench import DEMO_PASSWORD, MIB, UPLOAD_DIR_URL, compare, start_server, timed
+from publish_bench import DEMO_PASSWORD, DEMO_PASSWORD_URL, MIB, UPLOAD_DIR_URL, compare, start_server, timed
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-windows")
@@ -64,7 +64,7 @@ def main():
         make_program(big, size)
         publish = [WINE64, CLI, "publish", "--yes", "--passive",
                    "--server", f"127.0.0.1:{ftp}:{http}", windows_path(big)]
-        target = f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/plain.exe"
+        target = f"ftp://sdc1:{DEMO_PASSWORD_URL}@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/plain.exe"
         peers = {
             "curl_upload.exe": [WINE64, CURL_UPLOAD, windows_path(big), target],
             "curl_upload.exe --short-waits": [WINE64, CURL_UPLOAD, "--short-waits",

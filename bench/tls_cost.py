@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from publish_bench import CLI, DEMO_PASSWORD, MIB, ROOT, UPLOAD_DIR_URL, make_file, timed
+from publish_bench import CLI, DEMO_PASSWORD, DEMO_PASSWORD_URL, MIB, ROOT, UPLOAD_DIR_URL, make_file, timed
 
 
 def start_server(home, *switches):
@@ -54,9 +54,9 @@ def main():
             "publish, TLS": publish + ["--require-tls", "--server",
                                        f"localhost:{tls_ftp}:{tls_http}", data],
             "curl -T, plain": ["curl", "-s", "-S", "--ftp-pasv", "-T", data,
-                               f"ftp://sdc1:Rb4%23kQ9zLw2p@127.0.0.1:{plain_ftp}/{UPLOAD_DIR_URL}/c.bin"],
+                               f"ftp://sdc1:{DEMO_PASSWORD_URL}@127.0.0.1:{plain_ftp}/{UPLOAD_DIR_URL}/c.bin"],
             "curl -T, TLS": ["curl", "-s", "-S", "--ftp-pasv", "--ssl-reqd", "--cacert", ca, "-T", data,
-                             f"ftp://sdc1:Rb4%23kQ9zLw2p@localhost:{tls_ftp}/{UPLOAD_DIR_URL}/c.bin"],
+                             f"ftp://sdc1:{DEMO_PASSWORD_URL}@localhost:{tls_ftp}/{UPLOAD_DIR_URL}/c.bin"],
         }
         times = {name: [] for name in commands}
         for _ in range(rounds):
