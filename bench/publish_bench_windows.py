@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from publish_bench import DEMO_PASSWORD, DEMO_PASSWORD_URL, MIB, UPLOAD_DIR_URL, compare, start_server, timed
+from publish_bench import DEMO_PASSWORD, DEMO_PASSWORD_URL, MIB, UPLOAD_DIR_URL, compare, make_program, start_server, timed
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-windows")
@@ -38,18 +38,6 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def make_program(path, size):
-    """The sample program (build 33) grown to `size` bytes by data after its
-    end, as an installer carries its payload."""
-    shutil.copyfile(SAMPLE, path)
-    chunk = os.urandom(MIB)
-    with open(path, "ab") as f:
-        left = size - os.path.getsize(path)
-        while left > 0:
-            f.write(chunk[:min(left, MIB)])
-            left -= MIB
-
-
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
     work = tempfile.mkdtemp(prefix="parone_bench_win_")
@@ -61,7 +49,7 @@ def main():
     try:
         big = os.path.join(work, "big.exe")
         size = 256 * MIB
-        make_program(big, size)
+        make_program(SAMPLE, big, size)
         publish = [WINE64, CLI, "publish", "--yes", "--passive",
                    "--server", f"127.0.0.1:{ftp}:{http}", windows_path(big)]
         target = f"ftp://sdc1:{DEMO_PASSWORD_URL}@127.0.0.1:{ftp}/{UPLOAD_DIR_URL}/plain.exe"
